@@ -5,7 +5,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "history/history_store.h"
@@ -81,6 +84,34 @@ TEST(Preferences, AddressesCheckedAsTypedAndKeptOnOk) {
     });
     TriggerAction(k.w, "Preferences1");
     EXPECT_EQ(LoadPreferences(store).retries, 4);
+}
+
+// A shared history is chosen by its URL; one that holds a password is never
+// written to the settings file, and Test says what reaching it found.
+TEST(Preferences, ASharedHistoryIsChosenWithoutItsPassword) {
+    Window k;
+    const auto choose = [&k](const QString& url) {
+        WhenPreferencesShow(k.w, [url](TPreferencesForm& f) {
+            Child<QComboBox>(f, "HistoryWhere")->setCurrentIndex(1);
+            EXPECT_TRUE(Child<QLineEdit>(f, "HistoryUrl")->isEnabled());
+            Child<QLineEdit>(f, "HistoryUrl")->setText(url);
+            QTest::mouseClick(Child<QPushButton>(f, "TestHistory"), Qt::LeftButton);
+            EXPECT_TRUE(
+                Child<QLabel>(f, "HistoryWhereResult")->text().contains(u"refused"_s) ||
+                Child<QLabel>(f, "HistoryWhereResult")->text().contains(u"cannot be reached"_s))
+                << Child<QLabel>(f, "HistoryWhereResult")->text().toStdString();
+            QTest::mouseClick(Child<QPushButton>(f, "OkButton"), Qt::LeftButton);
+        });
+        TriggerAction(k.w, "Preferences1");
+    };
+    SettingsStore store(k.dir.File("settings.reg"));
+    choose(u"postgresql://ann:made-up-secret@127.0.0.1:1/team"_s);
+    EXPECT_EQ(LoadPreferences(store).historyUrl, "");
+    EXPECT_EQ(vx::testing::ReadFile(k.dir.File("settings.reg")).find("made-up-secret"),
+              std::string::npos);
+    choose(u"postgresql://ann@127.0.0.1:1/team"_s);
+    EXPECT_EQ(LoadPreferences(store).historyUrl, "postgresql://ann@127.0.0.1:1/team");
+    EXPECT_EQ(k.w.HistoryWhere(), "postgresql://ann@127.0.0.1:1/team");
 }
 
 // A value the environment sets is said beside its field; the others are not.
