@@ -10,6 +10,7 @@
 
 #include "core/service_request.h"
 #include "core/text.h"
+#include "core/url.h"
 #include "history/row_figures.h"
 #include "results/service_address.h"
 
@@ -175,18 +176,6 @@ class PgHistoryStore::Result {
     std::unique_ptr<PGresult, void (*)(PGresult*)> r_;
 };
 
-std::string ShownHistoryUrl(const std::string& url) {
-    // postgresql://user:secret@host/... -> postgresql://user@host/...
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return url;
-    const size_t at = url.find('@', scheme + 3);
-    const size_t slash = url.find('/', scheme + 3);
-    if (at == std::string::npos || (slash != std::string::npos && slash < at)) return url;
-    const size_t colon = url.find(':', scheme + 3);
-    if (colon == std::string::npos || colon > at) return url;
-    return url.substr(0, colon) + url.substr(at);
-}
-
 int HistoryWaitMs() {
     if (const char* text = std::getenv("VEXORIN_HISTORY_WAIT_MS"))
         if (const auto ms = ReadWholeNumber(text); ms && *ms >= 100 && *ms <= 600000) return *ms;
@@ -194,44 +183,51 @@ int HistoryWaitMs() {
 }
 
 std::string HistoryUrlWithoutPassword(const std::string& url) {
-    std::string out = ShownHistoryUrl(url);
-    // password=... among the query's parameters, wherever it stands.
-    const size_t query = out.find('?');
-    if (query == std::string::npos) return out;
-    std::string kept;
-    for (size_t at = query + 1; at <= out.size();) {
-        size_t end = out.find('&', at);
-        if (end == std::string::npos) end = out.size();
-        const std::string param = out.substr(at, end - at);
-        if (!param.empty() && LowerAscii(param).rfind("password=", 0) != 0)
-            kept += (kept.empty() ? "" : "&") + param;
-        at = end + 1;
-    }
-    return out.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+    if (const auto parsed = ParseUrl(url)) return parsed->WithoutPassword();
+    // One that does not read is shown without its user info, whatever that holds.
+    const size_t scheme = url.find("://"), at = url.rfind('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return url;
+    return url.substr(0, scheme + 3) + url.substr(at + 1);
 }
 
-std::string HistoryDestination(const std::string& url) {
+namespace {
+struct Destination {
+    std::string host, port, dbname, user;
+};
+Destination DestinationOf(const std::string& url) {
+    Destination d;
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
     if (!options) {
         PQfreemem(error);
-        return url;
+        d.host = url;
+        return d;
     }
-    std::string host, port, dbname, user;
     for (const PQconninfoOption* o = options; o->keyword; ++o) {
         const std::string value = o->val ? o->val : "";
         const std::string key = o->keyword;
-        if (key == "host" || (key == "hostaddr" && host.empty())) host = value;
-        if (key == "port") port = value;
-        if (key == "dbname") dbname = value;
-        if (key == "user") user = value;
+        if (key == "host" || (key == "hostaddr" && d.host.empty())) d.host = value;
+        if (key == "port") d.port = value;
+        if (key == "dbname") d.dbname = value;
+        if (key == "user") d.user = value;
     }
     PQconninfoFree(options);
     // libpq's own defaults: the local socket, 5432, a database named as its user.
-    if (host.empty()) host = "localhost";
-    if (port.empty()) port = "5432";
-    if (dbname.empty()) dbname = user;
-    return LowerAscii(host) + ":" + port + "/" + dbname;
+    if (d.host.empty()) d.host = "localhost";
+    if (d.port.empty()) d.port = "5432";
+    if (d.dbname.empty()) d.dbname = d.user;
+    d.host = LowerAscii(d.host);
+    return d;
+}
+}  // namespace
+
+std::string HistoryDestination(const std::string& url) {
+    const Destination d = DestinationOf(url);
+    return d.port.empty() ? d.host : d.host + ":" + d.port + "/" + d.dbname;
+}
+
+std::string HistoryPasswordServer(const std::string& url) {
+    return DestinationOf(url).user + "@" + HistoryDestination(url);
 }
 
 PgHistoryStore::PgHistoryStore(const std::string& url, Use use,
